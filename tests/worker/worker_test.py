@@ -29,7 +29,8 @@ class Work(QueueRun):
         self.assertIn("6 already there", self.submit("in", "-o", "out", *self.preset))
         # Nothing of these is anybody's job, and nobody may stumble over it.
         (self.folder / "queue/jobs/folder.0.json").mkdir()
-        (self.folder / "queue/jobs/odd.0.json").write_text('{"version": 1, "kind": "job", "id": "odd", "photograph": 5}')
+        odd = {"version": 1, "kind": "job", "id": "odd", "photograph": 5}
+        (self.folder / "queue/jobs/odd.0.json").write_text(json.dumps(odd))
         first, second = self.worker("--drain", "--jobs", "1"), self.worker("--drain", "--jobs", "1")
         self.end(first)
         self.end(second)
@@ -340,8 +341,8 @@ class Desk(QueueRun):
         count = 1000
         for i in range(count):
             answer = {"version": 1, "kind": "answer", "id": f"a{i}", "photograph": f"/in/{i}.jpg",
-                      "output": f"/out/{i}.jpg", "status": "done", "message": "", "reasons": [], "measures": {"bytes": i},
-                      "seconds": 0.5, "options": "o"}
+                      "output": f"/out/{i}.jpg", "status": "done", "message": "", "reasons": [],
+                      "measures": {"bytes": i}, "seconds": 0.5, "options": "o"}
             (self.folder / f"queue/answers/a{i}.json").write_text(json.dumps(answer))
         report = self.folder / "out/report.jsonl"
         # Two at one report would tear each other's lines.
@@ -393,7 +394,8 @@ class Desk(QueueRun):
 
     def test_queues_and_options_that_are_none(self):
         for arguments, words in [([], "--queue is required"), (["--queue", "folder:"], "folder's name"),
-                                 (["--queue", "redis://x"], "is no queue"), (["--queue", "folder:/dev/null/x"], "cannot"),
+                                 (["--queue", "redis://x"], "is no queue"),
+                                 (["--queue", "folder:/dev/null/x"], "cannot"),
                                  (["--queue", "amqps://me:secret@host/x"], "has a password"),
                                  ([*self.queue, "--read-from", "none"], "--read-from"),
                                  ([*self.queue, "--read-from", "https://host/../x"], "is no address"),
@@ -416,7 +418,8 @@ class Desk(QueueRun):
         self.photographs(2)
         self.submit("in", "-o", "out", *self.preset)
         (self.folder / "work.toml").write_text(
-            f'queue = "folder:{self.folder}/queue"\nread-from = ["in"]\nwrite-to = ["nowhere"]\njobs = 1\ndrain = true\n')
+            f'queue = "folder:{self.folder}/queue"\nread-from = ["in"]\nwrite-to = ["nowhere"]\n'
+            "jobs = 1\ndrain = true\n")
         self.run_program("work", "--config", "work.toml", "--write-to", "out")
         self.assertEqual([line["status"] for line in self.collect()], ["done"] * 2)
 
