@@ -3,6 +3,7 @@
 usage: worker_test.py IDPHOTO PHOTOGRAPH
 """
 
+import fcntl
 import hashlib
 import http.server
 import json
@@ -28,7 +29,8 @@ class Work(QueueRun):
         self.assertIn("6 already there", self.submit("in", "-o", "out", *self.preset))
         # Nothing of these is anybody's job, and nobody may stumble over it.
         (self.folder / "queue/jobs/folder.0.json").mkdir()
-        (self.folder / "queue/jobs/odd.0.json").write_text('{"version": 1, "kind": "job", "id": "odd", "photograph": 5}')
+        odd = {"version": 1, "kind": "job", "id": "odd", "photograph": 5}
+        (self.folder / "queue/jobs/odd.0.json").write_text(json.dumps(odd))
         first, second = self.worker("--drain", "--jobs", "1"), self.worker("--drain", "--jobs", "1")
         self.end(first)
         self.end(second)
@@ -109,6 +111,18 @@ class Work(QueueRun):
         self.assertGreaterEqual(answered, 1)
         self.assertEqual(set(waiting), {"0"}, "what was not begun is no try")
         self.assertEqual(len(list((self.folder / "out").glob("*.jpg"))), answered)
+        self.drain()
+        self.assert_same_as_plain(self.collect("--wait"))
+
+    def test_a_second_signal_ends_it_at_once(self):
+        self.photographs(2)
+        self.submit("in", "-o", "out", *self.preset)
+        worker, metrics = self.worker_with_metrics("--jobs", "1")
+        os.kill(self.busy_child(worker, metrics), signal.SIGSTOP)
+        worker.send_signal(signal.SIGTERM)
+        self.assertIn("finishing", wait_for(worker.stderr.readline) + worker.stderr.readline())
+        worker.send_signal(signal.SIGTERM)
+        self.end(worker, status=-signal.SIGTERM)
         self.drain()
         self.assert_same_as_plain(self.collect("--wait"))
 
@@ -280,14 +294,14 @@ class Addresses(QueueRun):
     def test_addresses(self):
         digest = hashlib.sha256(self.photograph.read_bytes()).hexdigest()
         expected = {"in/good.png?key=1": "", "in/away.png": "not_served", "in/gone.png": "not_served",
-                    "in/large.png": "file_too_large", "in/busy.png": "gave_up", "in/slow.png": "gave_up",
+                    "in/large.png": "file_too_large", "in/busy.png": "gave_up",
                     "in/other.png": "changed_photograph", "secret.png": "not_allowed", "int/secret.png": "not_allowed"}
         self.submit_lines(*[{"photograph": f"{self.address}/{name}", "sha256": digest} for name in expected])
         said = self.submit("--jsonl", "-", "-o", "out", *self.preset, status=2,
                            input=json.dumps({"photograph": f"{self.address}/in/../secret.png", "sha256": digest}))
         self.assertIn("is no address", said)
         environment = {**os.environ, "http_proxy": "http://127.0.0.1:9", "HTTP_PROXY": "http://127.0.0.1:9"}
-        self.drain("--read-from", f"{self.address}/in", "--timeout", "1", "--max-file", "1", env=environment)
+        self.drain("--read-from", f"{self.address}/in", "--max-file", "1", env=environment)
         lines = {line["input"].removeprefix(self.address + "/"): line for line in self.collect(status=1)}
         self.assertEqual({name: "".join(line["reasons"][:1]) for name, line in lines.items()
                           if line["status"] == "failed"}, {name: why for name, why in expected.items() if why})
@@ -295,8 +309,14 @@ class Addresses(QueueRun):
         self.assertEqual([path for path in self.asked if "secret" in path], [])
         self.assertEqual(self.asked.count("/in/good.png"), 0, "the redirect was followed")
         self.assertEqual(self.asked.count("/in/busy.png"), 3)
-        subprocess.run([self.program, "make", self.photograph, "-o", "plain.jpg", *self.preset], cwd=self.folder)
+        self.run_program("make", self.photograph, "-o", "plain.jpg", *self.preset)
         self.assertEqual((self.folder / "out/good.jpg").read_bytes(), (self.folder / "plain.jpg").read_bytes())
+
+    def test_a_server_that_takes_too_long(self):
+        self.submit_lines({"photograph": f"{self.address}/in/slow.png", "sha256": "0" * 64})
+        line = self.outcome("--read-from", f"{self.address}/in", "--timeout", "1")
+        self.assertEqual(line["reasons"], ["gave_up"])
+        self.assertIn("cannot be fetched", line["message"])
 
 
 class Desk(QueueRun):
@@ -326,6 +346,28 @@ class Desk(QueueRun):
         shutil.copytree(self.folder / "kept", answers, dirs_exist_ok=True)
         self.collect()
         self.assertEqual(sorted(report.read_bytes().splitlines()), sorted(text.splitlines()))
+        self.assert_queue_is_empty()
+
+    def test_collect_is_killed_among_many_answers(self):
+        self.collect()
+        count = 1000
+        for i in range(count):
+            answer = {"version": 1, "kind": "answer", "id": f"a{i}", "photograph": f"/in/{i}.jpg",
+                      "output": f"/out/{i}.jpg", "status": "done", "message": "", "reasons": [],
+                      "measures": {"bytes": i}, "seconds": 0.5, "options": "o"}
+            (self.folder / f"queue/answers/a{i}.json").write_text(json.dumps(answer))
+        report = self.folder / "out/report.jsonl"
+        # Two at one report would tear each other's lines.
+        with open(report) as held:
+            fcntl.flock(held, fcntl.LOCK_EX)
+            self.assertIn("another program", self.run_program("collect", *self.queue, "--report", report, status=2))
+        for lines in (1, 100):
+            command = [self.program, "collect", *self.queue, "--report", report, "--expect", str(count)]
+            with subprocess.Popen(command, stdout=subprocess.DEVNULL) as collect:
+                wait_for(lambda: report.read_bytes().count(b"\n") >= lines, step=0.001)
+                collect.kill()
+        lines = self.collect("--expect", count)
+        self.assertEqual(sorted(line["measures"]["bytes"] for line in lines), list(range(count)))
         self.assert_queue_is_empty()
 
     def test_lists_and_json_lines(self):
@@ -364,7 +406,8 @@ class Desk(QueueRun):
 
     def test_queues_and_options_that_are_none(self):
         for arguments, words in [([], "--queue is required"), (["--queue", "folder:"], "folder's name"),
-                                 (["--queue", "redis://x"], "is no queue"), (["--queue", "folder:/dev/null/x"], "cannot"),
+                                 (["--queue", "redis://x"], "is no queue"),
+                                 (["--queue", "folder:/dev/null/x"], "cannot"),
                                  (["--queue", "amqps://me:secret@host/x"], "has a password"),
                                  ([*self.queue, "--read-from", "none"], "--read-from"),
                                  ([*self.queue, "--read-from", "https://host/../x"], "is no address"),
@@ -387,11 +430,12 @@ class Desk(QueueRun):
         self.photographs(2)
         self.submit("in", "-o", "out", *self.preset)
         (self.folder / "work.toml").write_text(
-            f'queue = "folder:{self.folder}/queue"\nread-from = ["in"]\nwrite-to = ["nowhere"]\njobs = 1\ndrain = true\n')
+            f'queue = "folder:{self.folder}/queue"\nread-from = ["in"]\nwrite-to = ["nowhere"]\n'
+            "jobs = 1\ndrain = true\n")
         self.run_program("work", "--config", "work.toml", "--write-to", "out")
         self.assertEqual([line["status"] for line in self.collect()], ["done"] * 2)
 
 
 if __name__ == "__main__":
-    QueueRun.program, QueueRun.photograph = map(pathlib.Path, sys.argv[1:3])
+    QueueRun.program, QueueRun.photograph = (pathlib.Path(name).resolve() for name in sys.argv[1:3])
     unittest.main(argv=sys.argv[:1] + sys.argv[3:])
